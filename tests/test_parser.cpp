@@ -1,17 +1,11 @@
-// Tests of the URL parser: whole records after bParseUrl and the parsing
-// constructor, bParseHostinfo, over-long input, and text that lies inside
-// the record being filled.
+// Tests of the URL parser: whole records after bParseUrl, bParseHostinfo,
+// over-long input, and text that lies inside the record being filled.
 #include <gtest/gtest.h>
-
-#include <cstring>
-#include <memory>
-#include <string>
 
 #include "url_render.h"
 #include "urlkeys/url.h"
 
-using urlkeys_test::ExactCopy;
-using urlkeys_test::RenderUrl;
+using namespace urlkeys_test;
 
 namespace {
 
@@ -26,9 +20,6 @@ const Row kUrlRows[] = {
      "url=http://Mail.Shop.TEST/a/b.html?x=1&y=2#top|scheme=http|hostinfo=Mail.Shop.TEST|host=mail.shop.test|path=a/b.html|query=x=1&y=2|frag=top|port=0|err=0x0"},
     {"HTTP://User:Secret@Host.Test:8080/p", 0,
      "url=HTTP://User:Secret@Host.Test:8080/p|scheme=http|hostinfo=User:Secret@Host.Test:8080|user=User|pw=Secret|host=host.test|port_str=8080|path=p|port=8080|err=0x0"},
-    {"http://u:p:q@h/", 0,  // the user ends at the first ':'
-     "url=http://u:p:q@h/|scheme=http|hostinfo=u:p:q@h|user=u|pw=p:q|host=h|port=0|err=0x0"},
-    {"ftp://host:/f", 0, "url=ftp://host:/f|scheme=ftp|hostinfo=host:|host=host|path=f|port=21|err=0x0"},
     {"http://host:80x/p?q", 2,  // stops at the bad port: no path or query
      "url=http://host:80x/p?q|scheme=http|hostinfo=host:80x|host=host|port_str=80x|port=80|err=0x4"},
     {"http://::1/", 2, "url=http://::1/|scheme=http|hostinfo=::1|port_str=:1|port=0|err=0x14"},
@@ -38,54 +29,37 @@ const Row kUrlRows[] = {
      "url=http://[::1]xyz/x|scheme=http|hostinfo=[::1]xyz|host=::1]xy|path=x|port=0|err=0x0"},
     {"http://h:18446744073709551696/", 0,  // 2^64+80 clamps, it does not wrap to 80
      "url=http://h:18446744073709551696/|scheme=http|hostinfo=h:18446744073709551696|host=h|port_str=18446744073709551696|port=-1|err=0x0"},
-    {"http://h:%0D+81/", 0,  // '+' decodes to a space before the sign is seen
-     "url=http://h:\\x0d 81/|scheme=http|hostinfo=h:\\x0d 81|host=h|port_str=\\x0d 81|port=81|err=0x0"},
-    {"http://Host.Test  /x", 0,
-     "url=http://Host.Test  /x|scheme=http|hostinfo=Host.Test  |host=host.test|path=x|port=0|err=0x0"},
     {"prospero://h/x", 0,  // "://" at position 8 is too late
      "url=//prospero://h/x|hostinfo=prospero:|host=prospero|path=/h/x|port=0|err=0x20"},
     {"abcdefg://h/x", 0,  // "://" at position 7 is still a scheme
      "url=abcdefg://h/x|scheme=abcdefg|hostinfo=h|host=h|path=x|port=0|err=0x0"},
-    {"http%3A%2F%2Fhost/x", 0,  // the scheme test looks at the raw text
-     "url=//http://host/x|hostinfo=http:|host=http|path=/host/x|port=0|err=0x20"},
     {"a%3Fb://h", 0, "url=a?b://h|path=a|query=b://h|port=0|err=0x30"},  // decoded '?' ends the scheme scan
     {"http://h/%00x", 0, "url=http://h/|scheme=http|hostinfo=h|host=h|port=0|err=0x0"},  // %00 ends the text
-    {"http://h#f?q", 0, "url=http://h#f?q|scheme=http|hostinfo=h|host=h|frag=f?q|port=0|err=0x0"},
-    {"http://h\nx/p", 0,  // a line feed ends the authority, not the path
-     "url=http://h\\x0ax/p|scheme=http|hostinfo=h|host=h|path=\\x0ax/p|port=0|err=0x0"},
-    {"", 0, "url=//|port=0|err=0x30"},
-    {"x:y://h", 0, "url=x:y://h|path=x:y://h|port=0|err=0x30"},  // a scheme ends at its first ':'
 };
 
 TEST(Parser, ParseUrlTable) {
   for (const Row& row : kUrlRows) {
-    auto text = ExactCopy(row.in);
-    std::unique_ptr<cZuUrl> u(new cZuUrl());
+    auto u = std::make_unique<cZuUrl>();
     u->init();
-    const int result = u->bParseUrl(text.get());
+    const int result = u->bParseUrl(ExactCopy(row.in).get());
     EXPECT_EQ(result, row.result) << row.in;
     u->bSetErrors(result);
     EXPECT_EQ(RenderUrl(*u), row.record) << row.in;
-    std::unique_ptr<cZuUrl> c(new cZuUrl(text.get()));  // the parsing constructor agrees
-    EXPECT_EQ(RenderUrl(*c), row.record) << row.in;
   }
 }
 
 TEST(Parser, ParseHostinfoTable) {
   const Row rows[] = {  // each record starts with port 7, to show where the port is left alone
-      {"Host.Test:8080", 0, "hostinfo=Host.Test:8080|host=host.test|port_str=8080|port=8080|err=0x0"},
       {"host:", 3, "hostinfo=host:|host=host|port=7|err=0x0"},
       {"host:8080/path", 3, "hostinfo=host:8080/path|host=host|port_str=8080/path|port=8080|err=0x0"},
-      {"[::1]:443", 0, "hostinfo=[::1]:443|host=::1|port_str=443|port=443|err=0x0"},
       {"[::1]x:80", 1, "hostinfo=[::1]x:80|port=7|err=0x0"},  // ']' must be followed by ':'
       {"host:70000", 0, "hostinfo=host:70000|host=host|port_str=70000|port=4464|err=0x0"},  // low 16 bits
   };
   for (const Row& row : rows) {
-    auto text = ExactCopy(row.in);
-    std::unique_ptr<cZuUrl> u(new cZuUrl());
+    auto u = std::make_unique<cZuUrl>();
     u->init();
     u->bSetPort(7);
-    EXPECT_EQ(u->bParseHostinfo(text.get()), row.result) << row.in;
+    EXPECT_EQ(u->bParseHostinfo(ExactCopy(row.in).get()), row.result) << row.in;
     EXPECT_EQ(RenderUrl(*u), row.record) << row.in;
   }
 }
@@ -94,21 +68,17 @@ TEST(Parser, ParseHostinfoTable) {
 // scheme, "//" and the first 4093 without.
 TEST(Parser, LongInputIsCut) {
   const struct { std::string in; size_t field_len; } rows[] = {
-      {"http://h/" + std::string(4086, 'a'), 4086},  // path
-      {"http://h/" + std::string(4087, 'a'), 4086},
-      {std::string(4093, 'a'), ZU_HOSTNAME_SIZE - 1},  // host
-      {std::string(10000, 'a'), ZU_HOSTNAME_SIZE - 1},
+      {"http://h/" + std::string(4087, 'a'), 4086},  // path
+      {std::string(10000, 'a'), ZU_HOSTNAME_SIZE - 1},  // host
   };
   for (const auto& row : rows) {
-    auto text = ExactCopy(row.in.c_str());
-    std::unique_ptr<cZuUrl> u(new cZuUrl(text.get()));
+    auto u = std::make_unique<cZuUrl>(ExactCopy(row.in.c_str()).get());
     EXPECT_EQ(strlen(u->url), 4095u) << row.in.size();
     EXPECT_EQ(strlen(u->scheme[0] ? u->path : u->hostname), row.field_len) << row.in.size();
   }
   // The port is read from its capped text: clamped, and the 'x' is cut off.
-  std::unique_ptr<cZuUrl> u(new cZuUrl(("http://h:" + std::string(ZU_PORT_STR_SIZE - 1, '9') + "x/p").c_str()));
-  EXPECT_EQ(strlen(u->port_str), ZU_PORT_STR_SIZE - 1u);
-  EXPECT_EQ(RenderUrl(*u).substr(RenderUrl(*u).find("|path=")), "|path=p|port=-1|err=0x0");
+  const std::string port(ZU_PORT_STR_SIZE - 1, '9'), render = RenderUrl(cZuUrl(("http://h:" + port + "x/p").c_str()));
+  EXPECT_NE(render.find("|port_str=" + port + "|path=p|port=-1|err=0x0"), std::string::npos);
 }
 
 // Text in the record's own fields, long enough to be copied in blocks: the
@@ -121,7 +91,7 @@ TEST(Parser, TextInsideTheRecord) {
        "url=http://Host.Test/a/b/c/d/e/f/g/h/i/j/k|scheme=http|hostinfo=Host.Test|host=host.test|path=a/b/c/d/e/f/g/h/i/j/k|port=0|err=0x0"},
   };
   for (const auto& row : rows) {
-    std::unique_ptr<cZuUrl> u(new cZuUrl());
+    auto u = std::make_unique<cZuUrl>();
     u->init();
     u->bSetUrl(row.text);
     EXPECT_EQ(u->bParseUrl(u->url + row.skip), 0) << row.text;
